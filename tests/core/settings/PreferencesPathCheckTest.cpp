@@ -103,5 +103,21 @@ TEST_F(PreferencesPathCheckTest, BareProgramNamesAreFoundAsTheLauncherFindsThem)
     EXPECT_EQ(resolveProgramFile("", programDir), "");
 }
 
+// The page address goes into every page made while it is set, so only a plain http(s) address passes.
+TEST(PageBaseUrlCheck, OnlyHttpAddressesWithAServerPass)
+{
+    for (const char* good : {"", "https://example.org", "http://example.org/photos/", "https://example.org:8443/a%20b",
+                             "HTTPS://Example.org/Fotos"})
+        EXPECT_EQ(checkPageBaseUrl(good), std::nullopt) << good;
+    for (const char* bad :
+         {"example.org/photos", "ftp://example.org/photos", "file:///home/me/pages", "https://", "javascript:alert(1)",
+          "https://me:secret@example.org/", "https://example.org/?a=1", "https://example.org/#top",
+          "https://example.org/my photos", "https://exa\nmple.org", "/srv/www"}) {
+        const auto message = checkPageBaseUrl(bad);
+        ASSERT_TRUE(message) << bad;
+        EXPECT_NE(message->find(std::string("'") + bad + "'"), std::string::npos) << *message;
+    }
+}
+
 } // namespace
 } // namespace marquelo
